@@ -207,6 +207,13 @@ void TestLogger::theCommandLineWinsOverTheConfigFile() {
         QVERIFY(withPassword);
         QCOMPARE(withPassword->publish.password, QStringLiteral("s3cret"));
         QCOMPARE(withPassword->warnings.size(), mode & QFileDevice::ReadGroup ? 1 : 0);
+        // The configuration the audit trail keeps names the broker and user, never a password.
+        LoggerOptions audited = *withPassword;
+        audited.publish.url = QStringLiteral("mqtt://bob:s3cret@broker.lab:1883");
+        audited.publish.user = QStringLiteral("bob");
+        QVERIFY(configurationText(audited).contains(
+            QStringLiteral("publishing off; mqtt://bob:***@broker.lab:1883; station ")));
+        QVERIFY(!configurationText(audited).contains(QStringLiteral("s3cret")));
     }
 }
 
